@@ -1,5 +1,7 @@
 #include "jobstore/DataFolder.h"
 #include "jobstore/DataFolderLock.h"
+#include "jobstore/Dialect.h"
+#include "jobstore/JobDatabase.h"
 #include "jobstore/ProgramValues.h"
 #include "mainwindow/first.h"
 #include "platform/AppSetup.h"
@@ -10,6 +12,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QSettings>
 
 int main(int argc, char *argv[])
 {
@@ -27,8 +30,14 @@ int main(int argc, char *argv[])
     const QCommandLineOption printToPdf(QStringLiteral("print-to-pdf"),
                                         QStringLiteral("Write every print job as the next numbered PDF in DIR."),
                                         QStringLiteral("DIR"));
+    const QCommandLineOption database(
+        QStringLiteral("database"),
+        QStringLiteral("Use the shop's database server at URL (postgresql://user:password@host:port/dbname) "
+                       "instead of db1.mdb; the same line as database=URL in velmora.ini in the data folder."),
+        QStringLiteral("URL"));
     parser.addOption(dataDir);
     parser.addOption(printToPdf);
+    parser.addOption(database);
     // Parsed once quietly first, so that --help can name the data folder the options lead to.
     parser.parse(QApplication::arguments());
     const QString dataFolder =
@@ -53,6 +62,39 @@ int main(int argc, char *argv[])
     }
 
     AppSetup::applyLookAndFeel(app);
+    QString server = parser.value(database);
+    if (server.isEmpty())
+        server = QSettings(QDir(dataFolder).filePath(QStringLiteral("velmora.ini")), QSettings::IniFormat)
+                     .value(QStringLiteral("database"))
+                     .toString();
+    if (!server.isEmpty()) {
+        // Checked before anything is opened, so a counter that cannot reach the server changes nothing.
+        const std::optional<Dialect::ServerAddress> address = Dialect::parseServerUrl(server);
+        if (!address) {
+            MessageBox::failure(nullptr,
+                                QStringLiteral("نشاني پايگاه داده درست نيست. شکل درست آن اين است:\n%1\n"
+                                               "برنامه بسته مي شود و چيزي تغيير داده نشد.")
+                                    .arg(isolated(QStringLiteral("postgresql://user:password@host:port/dbname"))),
+                                QString());
+            return 4;
+        }
+        Program::setDatabaseServer(server);
+        const JobDatabase::Check check = JobDatabase::ensure(server);
+        if (check.state != JobDatabase::State::Ready && check.state != JobDatabase::State::Created) {
+            const QString text = check.state == JobDatabase::State::Unreachable
+                                     ? QStringLiteral("به پايگاه داده %1 روي سرور %2 وصل نشد.\n"
+                                                      "شبکه، روشن بودن سرور و نام کاربر و رمز را بررسي کنيد.\n"
+                                                      "برنامه بسته مي شود و چيزي تغيير داده نشد.")
+                                     : QStringLiteral("پايگاه داده %1 روي سرور %2 پايگاه داده تعميرگاه نيست.\n"
+                                                      "برنامه بسته مي شود و چيزي تغيير داده نشد.");
+            MessageBox::failure(
+                nullptr,
+                text.arg(isolated(address->database),
+                         isolated(address->host.isEmpty() ? QStringLiteral("localhost") : address->host)),
+                check.detail);
+            return 4;
+        }
+    }
     // Held until the program ends; a crashed program's lock is taken over.
     DataFolderLock lock(Program::dataFolder());
     if (!lock.tryLock()) {

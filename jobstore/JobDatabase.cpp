@@ -1,5 +1,6 @@
 #include "jobstore/JobDatabase.h"
 
+#include "jobstore/Dialect.h"
 #include "jobstore/JobTable.h"
 
 #include <QFile>
@@ -134,6 +135,67 @@ State inspect(const QString &path, QString *why)
     return State::Ready;
 }
 
+// A server connection that is removed again however the function leaves.
+class ServerScratch
+{
+public:
+    explicit ServerScratch(const Dialect::ServerAddress &address)
+    {
+        static int serial = 0;
+        m_name = QStringLiteral("jobdatabase-server-%1").arg(++serial);
+        Dialect::openServer(address, m_name);
+    }
+    ~ServerScratch()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+
+private:
+    QString m_name;
+};
+
+// The server's table1 must have its key and then the job columns; an empty database gets one.
+Check ensureServer(const QString &url)
+{
+    const std::optional<Dialect::ServerAddress> address = Dialect::parseServerUrl(url);
+    if (!address)
+        return {State::Unreachable, QStringLiteral("not a postgresql://user:password@host:port/dbname address")};
+    ServerScratch scratch(*address);
+    QSqlDatabase db = scratch.db();
+    if (!db.isOpen())
+        return {State::Unreachable, db.lastError().text()};
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("select column_name from information_schema.columns where table_name='table1' "
+                                   "and table_schema=current_schema() order by ordinal_position")))
+        return {State::Unreachable, query.lastError().text()};
+    QStringList columns;
+    while (query.next())
+        columns << query.value(0).toString().toLower();
+    if (columns.isEmpty()) {
+        bool ok = db.transaction();
+        for (const QString &statement : Dialect::createStatements(true) + JobTable::indexStatements())
+            ok = ok && query.exec(statement);
+        ok = ok && db.commit();
+        if (!ok) {
+            const QString error = query.lastError().text();
+            db.rollback();
+            return {State::CannotCreate, error};
+        }
+        return {State::Created, QString()};
+    }
+    if (columns != QStringList(QStringLiteral("rowid")) + JobTable::columnNames()) {
+        return {State::NotAJobDatabase, QStringLiteral("table1 on the server does not have the job columns")};
+    }
+    for (const QString &statement : JobTable::indexStatements())
+        query.exec(statement);
+    return {State::Ready, QString()};
+}
+
 // A writer killed in the middle of a save leaves its journal beside the file. Only a read-write
 // connection may roll it back; a read-only check would call the file unreadable.
 void recoverHotJournal(const QString &path)
@@ -149,6 +211,8 @@ void recoverHotJournal(const QString &path)
 
 Check ensure(const QString &path)
 {
+    if (Dialect::isServerUrl(path))
+        return ensureServer(path);
     const QFileInfo info(path);
     if (!info.exists()) {
         ScratchConnection scratch(uriFor(path, "rwc"), false);
@@ -233,6 +297,17 @@ qint64 jobCount(const QString &path)
 
 QSqlDatabase open(const QString &path, const QString &connectionName, QString *error, StorageFault *fault, int busyWait)
 {
+    if (Dialect::isServerUrl(path)) {
+        const std::optional<Dialect::ServerAddress> address = Dialect::parseServerUrl(path);
+        QSqlDatabase db = address ? Dialect::openServer(*address, connectionName) : QSqlDatabase();
+        if (!db.isOpen()) {
+            if (error)
+                *error = address ? db.lastError().text() : QStringLiteral("not a database server address");
+            if (fault)
+                *fault = StorageFault::Other;
+        }
+        return db;
+    }
     QSqlDatabase db = QSqlDatabase::contains(connectionName)
                           ? QSqlDatabase::database(connectionName, false)
                           : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);

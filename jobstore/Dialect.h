@@ -1,0 +1,50 @@
+#pragma once
+
+#include "jobstore/StorageFault.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QSqlError;
+
+// What differs between the embedded job file (SQLite) and a shop's database server (PostgreSQL).
+// Everything else in the job store is plain SQL that both understand.
+namespace Dialect
+{
+
+// A server named as postgresql://user:password@host:port/dbname; a libpq-style "?host=/folder"
+// names a Unix socket folder instead of a host.
+struct ServerAddress {
+    QString host;
+    int port = 5432;
+    QString database;
+    QString user;
+    QString password;
+};
+
+bool isServerUrl(const QString &dataSource);
+std::optional<ServerAddress> parseServerUrl(const QString &url);
+
+bool isServer(const QSqlDatabase &db);
+
+// A read-write connection to the server; fails (and creates nothing) when it cannot be reached.
+QSqlDatabase openServer(const ServerAddress &address, const QString &connectionName);
+
+// Starts the transaction that a receipt-number check and its write share: SQLite takes the write
+// lock before the check reads; the server's unique index settles two counters saving at once.
+QString beginWrite(const QSqlDatabase &db);
+
+// The insert, made to hand back the new row's key on the server (it has no rowid to ask for).
+QString insertReturningKey(const QSqlDatabase &db, const QString &insert);
+
+// The job table as each database declares it. The server's key column keeps SQLite's name, so
+// the record set addresses rows the same way on both.
+QStringList createStatements(bool server);
+
+// The kind of failure, read from SQLite's result code or the server's SQLSTATE.
+StorageFault faultOf(const QSqlError &error, const QSqlDatabase &db);
+
+} // namespace Dialect

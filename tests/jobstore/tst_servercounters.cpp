@@ -1,0 +1,136 @@
+#include "jobstore/Adodc.h"
+#include "jobstore/Dialect.h"
+#include "jobstore/JobDatabase.h"
+#include "jobstore/JobTable.h"
+#include "jobstore/ProgramValues.h"
+#include "jobstore/Queries.h"
+#include "support/TempJobFolder.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+using namespace JobTable;
+
+// Two counters on one job database: each test runs on the job file, and again on the test server.
+class TestServerCounters : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sameNumberSavedAtOnceIsStoredOnce();
+    void serverAddressesAreReadOrRefused_data();
+    void serverAddressesAreReadOrRefused();
+    void unreachableServerIsToldAndNothingIsMade();
+};
+
+// The other counter saves number 50 in a transaction it holds for a moment, in a thread of its own
+// as it would be in a program of its own.
+void TestServerCounters::sameNumberSavedAtOnceIsStoredOnce()
+{
+    TempJobFolder folder;
+    const QString source = Program::dataSourceOf(Program::DatabaseConnection);
+    std::atomic<bool> holding = false;
+    std::atomic<bool> committed = false;
+    std::thread other([&] {
+        {
+            QSqlDatabase db = JobDatabase::open(source, QStringLiteral("other-counter"));
+            QSqlQuery query(db);
+            query.exec(Dialect::beginWrite(db));
+            query.exec(QStringLiteral("insert into table1 (num,name) values (50,'first counter')"));
+            holding = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            committed = query.exec(QStringLiteral("commit"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other-counter"));
+    });
+    QTRY_VERIFY(holding.load());
+
+    Adodc control;
+    control.setConnectionString(Program::DatabaseConnection);
+    control.setRecordSource(Queries::jobList());
+    QVERIFY(control.Refresh());
+    Recordset *rs = control.recordset();
+    rs->setUniqueColumn(0);
+    QVERIFY(rs->AddNew());
+    rs->setField(0, 50);
+    rs->setField(1, QStringLiteral("second counter"));
+    const bool saved = rs->Update();
+    other.join();
+    QVERIFY(committed.load());
+    QVERIFY(!saved);
+    QCOMPARE(rs->lastFault(), StorageFault::NumberTaken);
+    // What the clerk typed is still there to change and save again.
+    QCOMPARE(rs->Fields(1).toString(), QStringLiteral("second counter"));
+    rs->setField(0, 51);
+    QVERIFY(rs->Update());
+    QCOMPARE(folder.value(QStringLiteral("select count(*) from table1 where num=50")).toInt(), 1);
+    QCOMPARE(folder.value(QStringLiteral("select name from table1 where num=50")).toString(),
+             QStringLiteral("first counter"));
+}
+
+void TestServerCounters::serverAddressesAreReadOrRefused_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("full") << "postgresql://shop:p%40ss@10.0.0.5:5433/jobs" << true << "10.0.0.5" << 5433 << "jobs"
+                          << "shop"
+                          << "p@ss";
+    QTest::newRow("default port") << "postgres://shop@server/jobs" << true << "server" << 5432 << "jobs"
+                                  << "shop"
+                                  << "";
+    QTest::newRow("socket folder") << "postgresql://shop@localhost/jobs?host=/run/pg" << true << "/run/pg" << 5432
+                                   << "jobs"
+                                   << "shop"
+                                   << "";
+    QTest::newRow("no database") << "postgresql://shop@server/" << false << "" << 0 << ""
+                                 << ""
+                                 << "";
+    QTest::newRow("a file") << "/home/shop/db1.mdb" << false << "" << 0 << ""
+                            << ""
+                            << "";
+    QTest::newRow("other scheme") << "mysql://shop@server/jobs" << false << "" << 0 << ""
+                                  << ""
+                                  << "";
+}
+
+void TestServerCounters::serverAddressesAreReadOrRefused()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, valid);
+    const std::optional<Dialect::ServerAddress> address = Dialect::parseServerUrl(url);
+    QCOMPARE(address.has_value(), valid);
+    if (!valid)
+        return;
+    QTEST(address->host, "host");
+    QTEST(address->port, "port");
+    QTEST(address->database, "database");
+    QTEST(address->user, "user");
+    QTEST(address->password, "password");
+}
+
+void TestServerCounters::unreachableServerIsToldAndNothingIsMade()
+{
+    QTemporaryDir socketFolder; // no server listens there
+    const QString url = QStringLiteral("postgresql://shop@localhost/jobs?host=%1").arg(socketFolder.path());
+    const JobDatabase::Check check = JobDatabase::ensure(url);
+    QCOMPARE(check.state, JobDatabase::State::Unreachable);
+    QVERIFY(!check.detail.isEmpty());
+    QString error;
+    QVERIFY(!JobDatabase::open(url, QStringLiteral("unreachable"), &error).isOpen());
+    QVERIFY(!error.isEmpty());
+    QSqlDatabase::removeDatabase(QStringLiteral("unreachable"));
+    QVERIFY(QDir(socketFolder.path()).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestServerCounters)
+#include "tst_servercounters.moc"
