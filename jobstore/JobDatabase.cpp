@@ -3,9 +3,11 @@
 #include "jobstore/Dialect.h"
 #include "jobstore/JobChanges.h"
 #include "jobstore/JobTable.h"
+#include "jobstore/ServerPool.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -146,15 +148,23 @@ State inspect(const QString &path, QString *why)
     return State::Ready;
 }
 
-// A server connection that is removed again however the function leaves.
-class ServerScratch : public NamedConnection
+// A server connection borrowed for one task and handed back however the function leaves; every
+// transaction begun on it must end before then.
+class ServerScratch
 {
 public:
-    explicit ServerScratch(const Dialect::ServerAddress &address)
-        : NamedConnection(QStringLiteral("jobdatabase-server-"))
-    {
-        Dialect::openServer(address, m_name);
-    }
+    explicit ServerScratch(const QString &url) : m_name(ServerPool::acquire(url, &m_error)) {}
+    ~ServerScratch() { ServerPool::release(m_name); }
+    ServerScratch(const ServerScratch &) = delete;
+    ServerScratch &operator=(const ServerScratch &) = delete;
+
+    bool isOpen() const { return !m_name.isEmpty(); }
+    QSqlDatabase db() const { return m_name.isEmpty() ? QSqlDatabase() : QSqlDatabase::database(m_name, false); }
+    QString error() const { return m_error; }
+
+private:
+    QString m_error;
+    QString m_name;
 };
 
 // Every statement that changes the jobs tells the listening counters, whichever program made it.
@@ -168,28 +178,58 @@ void notifyChanges(const QSqlDatabase &db)
                               "on table1 for each statement execute function table1_notify()"));
 }
 
+QStringList serverColumns(QSqlQuery &query)
+{
+    QStringList columns;
+    if (!query.exec(QStringLiteral("select column_name from information_schema.columns where table_name='table1' "
+                                   "and table_schema=current_schema() order by ordinal_position")))
+        return columns;
+    while (query.next())
+        columns << query.value(0).toString().toLower();
+    return columns;
+}
+
+// Whether table1's indexes and change trigger are all there, read from the catalog without a lock.
+bool serverTableComplete(QSqlQuery &query)
+{
+    static const QRegularExpression indexName(QStringLiteral(R"(INDEX IF NOT EXISTS (\w+))"));
+    QStringList names;
+    for (const QString &statement : JobTable::indexStatements())
+        names << QStringLiteral("'%1'").arg(indexName.match(statement).captured(1));
+    return query.exec(QStringLiteral("select (select count(*) from pg_indexes where schemaname=current_schema() and "
+                                     "tablename='table1' and indexname in (%1)), "
+                                     "(select count(*) from pg_trigger t join pg_class c on c.oid=t.tgrelid where "
+                                     "c.relname='table1' and c.relnamespace=current_schema()::regnamespace and "
+                                     "t.tgname='table1_changed')")
+                          .arg(names.join(u','))) &&
+           query.next() && query.value(0).toInt() == names.size() && query.value(1).toInt() == 1;
+}
+
 // The server's table1 must have its key and then the job columns; an empty database gets one.
 Check ensureServer(const QString &url)
 {
-    const std::optional<Dialect::ServerAddress> address = Dialect::parseServerUrl(url);
-    if (!address)
-        return {State::Unreachable, QStringLiteral("not a postgresql://user:password@host:port/dbname address")};
-    ServerScratch scratch(*address);
+    ServerScratch scratch(url);
+    if (!scratch.isOpen())
+        return {State::Unreachable, scratch.error()};
     QSqlDatabase db = scratch.db();
-    if (!db.isOpen())
-        return {State::Unreachable, db.lastError().text()};
     QSqlQuery query(db);
+    const QStringList jobColumns = QStringList(QStringLiteral("rowid")) + JobTable::columnNames();
+    // Nearly every start finds all in place: then it takes no lock and changes nothing on the server.
+    if (serverColumns(query) == jobColumns && serverTableComplete(query))
+        return {State::Ready, QString()};
+
     // Counters started together on a new database take turns, so only the first creates table1.
-    if (!db.transaction() || !query.exec(QStringLiteral("select pg_advisory_xact_lock(hashtext('velmora table1'))")) ||
-        !query.exec(QStringLiteral("select column_name from information_schema.columns where table_name='table1' "
-                                   "and table_schema=current_schema() order by ordinal_position"))) {
+    if (!db.transaction() || !query.exec(QStringLiteral("select pg_advisory_xact_lock(hashtext('velmora table1'))"))) {
         const QString error = query.lastError().isValid() ? query.lastError().text() : db.lastError().text();
         db.rollback();
         return {State::Unreachable, error};
     }
-    QStringList columns;
-    while (query.next())
-        columns << query.value(0).toString().toLower();
+    const QStringList columns = serverColumns(query);
+    if (query.lastError().isValid()) {
+        const QString error = query.lastError().text();
+        db.rollback();
+        return {State::Unreachable, error};
+    }
     if (columns.isEmpty()) {
         bool ok = true;
         for (const QString &statement : Dialect::createStatements(true) + JobTable::indexStatements())
@@ -204,7 +244,7 @@ Check ensureServer(const QString &url)
         return {State::Created, QString()};
     }
     db.commit();
-    if (columns != QStringList(QStringLiteral("rowid")) + JobTable::columnNames())
+    if (columns != jobColumns)
         return {State::NotAJobDatabase, QStringLiteral("table1 on the server does not have the job columns")};
     for (const QString &statement : JobTable::indexStatements())
         query.exec(statement);
@@ -275,12 +315,12 @@ bool copyFromServer(const QString &url, const QString &partial, QString *error)
         *error = QStringLiteral("cannot make %1").arg(partial);
         return false;
     }
-    ServerScratch server(*address);
+    ServerScratch server(url);
     ScratchConnection file(uriFor(partial, "rw"), false);
     QSqlDatabase source = server.db();
     QSqlDatabase target = file.db();
-    if (!source.isOpen()) {
-        *error = source.lastError().text();
+    if (!server.isOpen()) {
+        *error = server.error();
         return false;
     }
     // One snapshot: jobs saved at other counters while the copy runs are all in it or all out.
@@ -310,10 +350,10 @@ bool replaceServerJobs(const QString &url, const QString &file, QString *error)
     if (!isJobDatabase(file, &why))
         return failWith(why);
     ScratchConnection source(uriFor(file, "ro"), true);
-    ServerScratch server(*address);
+    ServerScratch server(url);
     QSqlDatabase target = server.db();
-    if (!target.isOpen())
-        return failWith(target.lastError().text());
+    if (!server.isOpen())
+        return failWith(server.error());
     QString detail;
     QSqlQuery query(target);
     // The other counters wait for the swap rather than save into a table being replaced.
@@ -328,6 +368,9 @@ bool replaceServerJobs(const QString &url, const QString &file, QString *error)
         target.rollback();
         return failWith(detail);
     }
+    // The server would gather the new table's figures only a minute later; until then its searches
+    // would read every job.
+    QSqlQuery(target).exec(QStringLiteral("analyze table1"));
     return true;
 }
 
@@ -409,10 +452,7 @@ bool isJobDatabase(const QString &path, QString *why)
 qint64 jobCount(const QString &path)
 {
     if (Dialect::isServerUrl(path)) {
-        const std::optional<Dialect::ServerAddress> address = Dialect::parseServerUrl(path);
-        if (!address)
-            return -1;
-        ServerScratch server(*address);
+        ServerScratch server(path);
         QSqlQuery query(server.db());
         if (!query.exec(QStringLiteral("select count(*) from table1")) || !query.next())
             return -1;
