@@ -39,9 +39,16 @@ int main(int argc, char *argv[])
         QStringLiteral("Use the shop's database server at URL (postgresql://user:password@host:port/dbname) "
                        "instead of db1.mdb; the same line as database=URL in velmora.ini in the data folder."),
         QStringLiteral("URL"));
+    // Run before this parser sees the line; listed here so that --help names it.
+    const QCommandLineOption import(
+        QStringLiteral("import"),
+        QStringLiteral("Bring the jobs of an Access job file (.mdb/.accdb) into the job store in use, print the "
+                       "summary and end, with no window."),
+        QStringLiteral("FILE"));
     parser.addOption(dataDir);
     parser.addOption(printToPdf);
     parser.addOption(database);
+    parser.addOption(import);
     QString dataFolder;
     {
         // The options are read before any window system is needed: --help, --version and a wrong
