@@ -85,6 +85,12 @@ QString acquire(const QString &url, QString *error)
             *error = QStringLiteral("not a postgresql://user:password@host:port/dbname address");
         return QString();
     }
+    // The idle ones may have just found the server silent.
+    if (!ServerWatch::answering()) {
+        if (error)
+            *error = QStringLiteral("the server does not answer");
+        return QString();
+    }
     static std::atomic<int> serial = 0;
     const QString name = QStringLiteral("server-%1").arg(++serial);
     QSqlDatabase db = Dialect::openServer(*address, name);
