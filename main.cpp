@@ -5,6 +5,8 @@
 #include "jobstore/ProgramValues.h"
 #include "mainwindow/ImportCommand.h"
 #include "mainwindow/ProgramEnd.h"
+#include "jobstore/ServerSettings.h"
+#include "jobstore/ServerWatch.h"
 #include "mainwindow/first.h"
 #include "platform/AppSetup.h"
 #include "platform/BidiText.h"
@@ -14,7 +16,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QSettings>
 
 int main(int argc, char *argv[])
 {
@@ -88,20 +89,33 @@ int main(int argc, char *argv[])
         RunOptions::printToPdfFolder = QDir(folder).absolutePath();
     }
 
-    QString server = parser.value(database);
-    if (server.isEmpty())
-        server = QSettings(QDir(dataFolder).filePath(QStringLiteral("velmora.ini")), QSettings::IniFormat)
-                     .value(QStringLiteral("database"))
-                     .toString();
+    QString refusal;
+    const QString server = Program::serverAddress(parser.value(database),
+                                                  QDir(dataFolder).filePath(QStringLiteral("velmora.ini")), &refusal);
+    if (!refusal.isEmpty()) {
+        MessageBox::failure(nullptr, refusal, QString());
+        return 4;
+    }
     if (!server.isEmpty()) {
         // Checked before anything is opened, so a counter that cannot reach the server changes nothing.
-        const std::optional<Dialect::ServerAddress> address = Dialect::parseServerUrl(server);
+        QString why;
+        const std::optional<Dialect::ServerAddress> address = Dialect::parseServerUrl(server, &why);
         if (!address) {
-            MessageBox::failure(nullptr,
-                                QStringLiteral("نشاني پايگاه داده درست نيست. شکل درست آن اين است:\n%1\n"
-                                               "برنامه بسته مي شود و چيزي تغيير داده نشد.")
-                                    .arg(isolated(QStringLiteral("postgresql://user:password@host:port/dbname"))),
-                                QString());
+            const QString unknown = why.startsWith(QLatin1String("unknown ")) ? why.section(u' ', 2) : QString();
+            MessageBox::failure(
+                nullptr,
+                (unknown.isEmpty() ? QStringLiteral("نشاني پايگاه داده درست نيست.")
+                                   : (why.contains(QLatin1String("sslmode"))
+                                          ? QStringLiteral("sslmode نشاني پايگاه داده، %1، شناخته نيست؛ يکي از "
+                                                           "disable، allow، prefer، require، verify-ca و verify-full "
+                                                           "را بنويسيد.")
+                                          : QStringLiteral("پارامتر %1 در نشاني پايگاه داده شناخته نيست؛ فقط host، "
+                                                           "sslmode، sslrootcert، sslcert و sslkey پذيرفته مي شود."))
+                                         .arg(isolated(unknown))) +
+                    QStringLiteral(" شکل درست نشاني اين است:\n%1\nبرنامه بسته مي شود و چيزي تغيير داده نشد.")
+                        .arg(isolated(
+                            QStringLiteral("postgresql://user:password@host:port/dbname?sslmode=verify-full"))),
+                why);
             return 4;
         }
         Program::setDatabaseServer(server);
@@ -116,20 +130,39 @@ int main(int argc, char *argv[])
                                     check.detail);
                 return 4;
             }
-            const QString text = check.state == JobDatabase::State::Unreachable
-                                     ? QStringLiteral("به پايگاه داده %1 روي سرور %2 وصل نشد.\n"
-                                                      "شبکه، روشن بودن سرور و نام کاربر و رمز را بررسي کنيد.\n"
-                                                      "برنامه بسته مي شود و چيزي تغيير داده نشد.")
-                                     : QStringLiteral("پايگاه داده %1 روي سرور %2 پايگاه داده تعميرگاه نيست.\n"
-                                                      "برنامه بسته مي شود و چيزي تغيير داده نشد.");
+            QString text;
+            switch (check.state) {
+            case JobDatabase::State::Unreachable:
+                text =
+                    QStringLiteral("به پايگاه داده %1 روي سرور %2 وصل نشد.\n"
+                                   "شبکه، روشن بودن سرور، نام کاربر و رمز و تنظيم رمزگذاري (sslmode) را بررسي کنيد.");
+                break;
+            case JobDatabase::State::CannotCreate:
+                text = QStringLiteral("کاربر %3 اجازه ساختن جدول table1 (و نمايه ها و تريگر آن) را در پايگاه داده %1 "
+                                      "روي سرور %2 ندارد.\nاين اجازه را به او بدهيد يا پايگاه داده را به نام او "
+                                      "بسازيد (createdb --owner).");
+                break;
+            case JobDatabase::State::NumbersRepeat:
+                text = QStringLiteral("در جدول table1 پايگاه داده %1 روي سرور %2 اين شماره هاي رسيد بيش از يک بار "
+                                      "آمده اند: %4\nتا تکراري ها درست نشوند دو پيشخوان ممکن است يک شماره را دوبار "
+                                      "ثبت کنند؛ جدول تغيير داده نشد.");
+                break;
+            default:
+                text = QStringLiteral("پايگاه داده %1 روي سرور %2 پايگاه داده تعميرگاه نيست (%4).");
+                break;
+            }
+            text += QStringLiteral("\nبرنامه بسته مي شود و چيزي تغيير داده نشد.");
             MessageBox::failure(
                 nullptr,
                 text.arg(isolated(address->database),
-                         isolated(address->host.isEmpty() ? QStringLiteral("localhost") : address->host)),
+                         isolated(address->host.isEmpty() ? QStringLiteral("localhost") : address->host),
+                         isolated(address->user), isolated(check.detail)),
                 check.detail);
             return 4;
         }
     }
+    if (!server.isEmpty())
+        ServerWatch::start(server);
     // Held until the program ends; a crashed program's lock is taken over.
     DataFolderLock lock(Program::dataFolder());
     if (!lock.tryLock()) {

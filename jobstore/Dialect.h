@@ -3,6 +3,7 @@
 #include "jobstore/SqlText.h"
 #include "jobstore/StorageFault.h"
 
+#include <QMap>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -17,23 +18,35 @@ namespace Dialect
 {
 
 // A server named as postgresql://user:password@host:port/dbname; a libpq-style "?host=/folder"
-// names a Unix socket folder instead of a host.
+// names a Unix socket folder instead of a host, and sslmode, sslrootcert, sslcert and sslkey ask
+// for an encrypted line as libpq reads them.
 struct ServerAddress {
     QString host;
     int port = 5432;
     QString database;
     QString user;
     QString password;
+    QMap<QString, QString> tls; // the ssl... parameters given
 };
 
 bool isServerUrl(const QString &dataSource);
-std::optional<ServerAddress> parseServerUrl(const QString &url);
+// Refuses (with `why`) an address it cannot read, a parameter it does not know and an sslmode
+// libpq does not know: a counter asked for encryption must never connect without it quietly.
+std::optional<ServerAddress> parseServerUrl(const QString &url, QString *why = nullptr);
+// The parameters an address may carry after its "?".
+const QStringList &addressParameters();
+
+// How long a statement waits for a lock another counter holds, and how long any statement may run,
+// on a connection of the window's thread: the window must never wait on the server much longer.
+inline constexpr int ServerLockWait = 4000;
+inline constexpr int ServerStatementLimit = 4500;
+inline constexpr int ServerConnectLimit = 2; // seconds, the least libpq takes
 
 bool isServer(const QSqlDatabase &db);
 
 // A read-write connection to the server; fails (and creates nothing) when it cannot be reached. A
 // statement that waits longer than `lockWait` ms for a lock another counter holds fails as busy.
-QSqlDatabase openServer(const ServerAddress &address, const QString &connectionName, int lockWait = 5000);
+QSqlDatabase openServer(const ServerAddress &address, const QString &connectionName, int lockWait = ServerLockWait);
 
 // A record source as the database runs it: SQLite's LIKE ignores the case of Latin letters, the
 // server's does not, so there a search or report filter holding a Latin letter uses ILIKE.
@@ -42,6 +55,10 @@ SqlText adapt(const QSqlDatabase &db, SqlText source);
 // Starts the transaction that a receipt-number check and its write share: SQLite takes the write
 // lock before the check reads; the server's unique index settles two counters saving at once.
 QString beginWrite(const QSqlDatabase &db);
+
+// A read of one row inside a write transaction, made to hold the row until the transaction ends;
+// SQLite's write transaction already holds the whole file.
+QString lockingRead(const QSqlDatabase &db, const QString &select);
 
 // The insert, made to hand back the new row's key on the server (it has no rowid to ask for).
 QString insertReturningKey(const QSqlDatabase &db, const QString &insert);

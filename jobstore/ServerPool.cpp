@@ -2,6 +2,7 @@
 
 #include "jobstore/Dialect.h"
 #include "jobstore/JobDatabase.h"
+#include "jobstore/ServerWatch.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -60,6 +61,12 @@ bool answers(const QString &connectionName)
 QString acquire(const QString &url, QString *error)
 {
     QList<Connection> &pool = idle();
+    // Until the watch hears the server again, asking it would only hold the window.
+    if (!ServerWatch::answering()) {
+        if (error)
+            *error = QStringLiteral("the server does not answer");
+        return QString();
+    }
     if (pooling()) {
         for (qsizetype i = pool.size() - 1; i >= 0; --i) {
             if (pool.at(i).url != url)
@@ -76,6 +83,12 @@ QString acquire(const QString &url, QString *error)
     if (!address) {
         if (error)
             *error = QStringLiteral("not a postgresql://user:password@host:port/dbname address");
+        return QString();
+    }
+    // The idle ones may have just found the server silent.
+    if (!ServerWatch::answering()) {
+        if (error)
+            *error = QStringLiteral("the server does not answer");
         return QString();
     }
     static std::atomic<int> serial = 0;

@@ -6,6 +6,8 @@
 #include "jobstore/ProgramValues.h"
 #include "jobstore/Queries.h"
 #include "jobstore/ServerPool.h"
+#include "jobstore/ServerSettings.h"
+#include "jobstore/ServerWatch.h"
 #include "support/TempJobFolder.h"
 
 #include <QSqlError>
@@ -13,9 +15,12 @@
 #include <QtTest>
 
 #include <atomic>
+#include <csignal>
 #include <thread>
 
 using namespace JobTable;
+
+Q_DECLARE_METATYPE(JobDatabase::State)
 
 // Two counters on one job database: each test runs on the job file, and again on the test server.
 class TestServerCounters : public QObject
@@ -32,6 +37,11 @@ private slots:
     void countersStartedTogetherOnANewServerBothStart();
     void startMendsWhatTheServerTableLacks_data();
     void startMendsWhatTheServerTableLacks();
+    void roleWithoutRightToCreateIsToldSo();
+    void serverThatDoesNotAnswerHoldsNoWindowLong_data();
+    void serverThatDoesNotAnswerHoldsNoWindowLong();
+    void iniSetsTheServerUnlessItShowsAPassword_data();
+    void iniSetsTheServerUnlessItShowsAPassword();
     void windowsBorrowOpenConnectionsAndOutliveADroppedOne();
     void countersOutliveTheServerDroppingEveryConnection();
 };
@@ -101,6 +111,19 @@ void TestServerCounters::serverAddressesAreReadOrRefused_data()
                                    << "jobs"
                                    << "shop"
                                    << "";
+    QTest::newRow("encrypted") << "postgresql://shop@server/jobs?sslmode=verify-full&sslrootcert=/etc/ca%20file.crt"
+                               << true << "server" << 5432 << "jobs"
+                               << "shop"
+                               << "";
+    QTest::newRow("unknown sslmode") << "postgresql://shop@server/jobs?sslmode=always" << false << "" << 0 << ""
+                                     << ""
+                                     << "";
+    QTest::newRow("unknown parameter") << "postgresql://shop@server/jobs?ssl=true" << false << "" << 0 << ""
+                                       << ""
+                                       << "";
+    QTest::newRow("quote in a value") << "postgresql://shop@server/jobs?sslkey=a'b" << false << "" << 0 << ""
+                                      << ""
+                                      << "";
     QTest::newRow("no database") << "postgresql://shop@server/" << false << "" << 0 << ""
                                  << ""
                                  << "";
@@ -116,10 +139,19 @@ void TestServerCounters::serverAddressesAreReadOrRefused()
 {
     QFETCH(QString, url);
     QFETCH(bool, valid);
-    const std::optional<Dialect::ServerAddress> address = Dialect::parseServerUrl(url);
+    QString why;
+    const std::optional<Dialect::ServerAddress> address = Dialect::parseServerUrl(url, &why);
     QCOMPARE(address.has_value(), valid);
-    if (!valid)
+    if (!valid) {
+        // The clerk is told which parameter is not known.
+        if (why.startsWith(QLatin1String("unknown")))
+            QVERIFY2(url.contains(why.section(u' ', -1)), qPrintable(why));
         return;
+    }
+    if (url.contains(QLatin1String("ssl"))) {
+        QCOMPARE(address->tls.value(QStringLiteral("sslmode")), QStringLiteral("verify-full"));
+        QCOMPARE(address->tls.value(QStringLiteral("sslrootcert")), QStringLiteral("/etc/ca file.crt"));
+    }
     QTEST(address->host, "host");
     QTEST(address->port, "port");
     QTEST(address->database, "database");
@@ -175,6 +207,7 @@ void TestServerCounters::jobsMoveBetweenServerAndFileBothWays()
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("twin"));
+    QCOMPARE(JobDatabase::repeatedNumbers(file), QStringList{QStringLiteral("5")});
     QVERIFY(!JobDatabase::replaceServerJobs(server, file, &error));
     QVERIFY(error.contains(QStringLiteral("23505")) || error.contains(QStringLiteral("duplicate")));
     QCOMPARE(JobDatabase::jobCount(server), 301);
@@ -226,32 +259,171 @@ void TestServerCounters::countersStartedTogetherOnANewServerBothStart()
     QCOMPARE(ready.load(), 1);
 }
 
-// A start that finds table1 whole changes nothing; one that finds a piece missing puts it back.
+// A start that finds table1 whole changes nothing; one that finds a piece missing puts it back; a
+// table1 made by hand is mended only when its columns hold jobs soundly, else left as it was.
 void TestServerCounters::startMendsWhatTheServerTableLacks_data()
 {
-    QTest::addColumn<QString>("removal");
-    QTest::addColumn<int>("left"); // indexes times ten plus triggers
-    QTest::newRow("nothing missing") << QString() << 41;
-    QTest::newRow("an index") << "drop index table1_datein" << 31;
-    QTest::newRow("the change trigger") << "drop trigger table1_changed on table1" << 40;
+    QTest::addColumn<QStringList>("removal");
+    QTest::addColumn<JobDatabase::State>("state");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<int>("left"); // indexes times ten plus triggers, after the start
+    const QString noUnique = QStringLiteral("drop index table1_num_unique");
+    QTest::newRow("nothing missing") << QStringList() << JobDatabase::State::Ready << "" << 41;
+    QTest::newRow("an index") << QStringList{"drop index table1_datein"} << JobDatabase::State::Ready << "" << 41;
+    QTest::newRow("the change trigger") << QStringList{"drop trigger table1_changed on table1"}
+                                        << JobDatabase::State::Ready << "" << 41;
+    QTest::newRow("no unique number") << QStringList{noUnique} << JobDatabase::State::Ready << "" << 41;
+    QTest::newRow("no unique number, numbers repeat")
+        << QStringList{noUnique, "insert into table1 (num) values (3),(3),(8),(8),(8),(9)"}
+        << JobDatabase::State::NumbersRepeat << "3, 8" << 31;
+    QTest::newRow("text num") << QStringList{noUnique, "alter table table1 alter column num type text"}
+                              << JobDatabase::State::NotAJobDatabase << "num" << 31;
+    QTest::newRow("number tel") << QStringList{"alter table table1 alter column tel type integer using 0"}
+                                << JobDatabase::State::NotAJobDatabase << "tel" << 41;
 }
 
 void TestServerCounters::startMendsWhatTheServerTableLacks()
 {
-    QFETCH(QString, removal);
+    QFETCH(QStringList, removal);
     QFETCH(int, left);
     if (!TempJobFolder::onServer())
         QSKIP("The job file's own start is tested with the job database.");
     TempJobFolder folder;
-    if (!removal.isEmpty())
-        folder.value(removal);
+    for (const QString &statement : removal)
+        folder.value(statement);
     const QString pieces =
         QStringLiteral("select (select count(*) from pg_indexes where tablename='table1' and indexname in "
                        "('table1_num','table1_datein','table1_dateout','table1_num_unique'))*10 + "
                        "(select count(*) from pg_trigger where tgname='table1_changed')");
+    const QString types = QStringLiteral("select string_agg(data_type, ',') from information_schema.columns where "
+                                         "table_name='table1'");
+    const QString typesBefore = folder.value(types).toString();
+    const JobDatabase::Check check = JobDatabase::ensure(folder.databasePath());
+    QTEST(check.state, "state");
+    QFETCH(QString, detail);
+    QVERIFY2(check.detail.contains(detail), qPrintable(check.detail));
     QCOMPARE(folder.value(pieces).toInt(), left);
-    QCOMPARE(JobDatabase::ensure(folder.databasePath()).state, JobDatabase::State::Ready);
-    QCOMPARE(folder.value(pieces).toInt(), 41);
+    QCOMPARE(folder.value(types).toString(), typesBefore);
+}
+
+// A role that may log in but not create tables hears that, not that the database is a stranger's.
+void TestServerCounters::roleWithoutRightToCreateIsToldSo()
+{
+    if (!TempJobFolder::onServer())
+        QSKIP("Only a server has roles.");
+    TempJobFolder folder;
+    folder.value(QStringLiteral("drop table table1"));
+    folder.value(QStringLiteral("do $$ begin create role velmora_clerk login; exception when duplicate_object then "
+                                "null; end $$"));
+    folder.value(QStringLiteral("revoke create on schema public from public"));
+    QUrl url(folder.databasePath());
+    url.setUserName(QStringLiteral("velmora_clerk"));
+    const JobDatabase::Check check = JobDatabase::ensure(url.toString());
+    QCOMPARE(check.state, JobDatabase::State::CannotCreate);
+    QVERIFY2(check.detail.contains(QLatin1String("permission denied")), qPrintable(check.detail));
+    ServerPool::closeIdle();
+}
+
+// A backend stopped by a signal answers nothing, and the server cannot end the statement itself: the
+// watch cuts the line. A statement that merely runs long is ended by the server's own limit.
+void TestServerCounters::serverThatDoesNotAnswerHoldsNoWindowLong_data()
+{
+    QTest::addColumn<bool>("stopBackend");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<int>("limit"); // how long the watch lets the thread be held, ms
+    QTest::addColumn<int>("bound");
+    QTest::newRow("stopped backend") << true << "select count(*) from table1" << 1500 << 1500 + 500;
+    QTest::newRow("endless statement") << false << "select pg_sleep(60)" << 8000 << Dialect::ServerStatementLimit + 500;
+}
+
+void TestServerCounters::serverThatDoesNotAnswerHoldsNoWindowLong()
+{
+    QFETCH(bool, stopBackend);
+    QFETCH(QString, statement);
+    QFETCH(int, limit);
+    QFETCH(int, bound);
+    if (!TempJobFolder::onServer())
+        QSKIP("Only a server can stop answering.");
+    TempJobFolder folder;
+    folder.addJobs(1, 3);
+    ServerWatch::start(folder.databasePath(), limit);
+    QSignalSpy heard(ServerWatch::instance(), &ServerWatch::answeringChanged);
+    Adodc window;
+    window.setConnectionString(Program::DatabaseConnection);
+    window.setRecordSource({QStringLiteral("select 0, pg_backend_pid()"), {}});
+    QVERIFY(window.Refresh());
+    const qint64 backend = window.recordset()->Fields(0).toLongLong();
+    QTest::qWait(300); // the heartbeat is running
+    if (stopBackend)
+        QVERIFY(::kill(pid_t(backend), SIGSTOP) == 0);
+    window.setRecordSource({statement, {}});
+    QElapsedTimer clock;
+    clock.start();
+    const bool ok = window.Refresh();
+    const qint64 held = clock.elapsed();
+    if (stopBackend)
+        ::kill(pid_t(backend), SIGCONT);
+    QVERIFY(!ok);
+    QCOMPARE(window.lastFault(), StorageFault::NoAnswer);
+    QVERIFY2(held < bound, qPrintable(QString::number(held)));
+    // The rest of the server answers: the window carries on over a fresh connection.
+    QTRY_VERIFY_WITH_TIMEOUT(ServerWatch::answering(), 4000);
+    window.setRecordSource(Queries::jobList());
+    QVERIFY2(window.Refresh(), qPrintable(window.lastError()));
+    QCOMPARE(window.recordset()->RecordCount(), 3);
+    ServerWatch::stop();
+    QCOMPARE(heard.size(), stopBackend ? 2 : 0);
+}
+
+void TestServerCounters::iniSetsTheServerUnlessItShowsAPassword_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("ini");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("expected"); // empty: refused
+    const QString plain = QStringLiteral("postgresql://shop@server/jobs");
+    QTest::newRow("none") << ""
+                          << "" << 0644 << "";
+    QTest::newRow("ini, no password") << ""
+                                      << "database=" + plain << 0644 << plain;
+    QTest::newRow("ini, its own tls lines")
+        << ""
+        << "database=" + plain + "\nsslmode=verify-full\nsslrootcert=/etc/shop ca.crt" << 0644
+        << plain + "?sslmode=verify-full&sslrootcert=/etc/shop%20ca.crt";
+    QTest::newRow("address names its own sslmode")
+        << ""
+        << "database=" + plain + "?sslmode=require\nsslmode=disable" << 0644 << plain + "?sslmode=require";
+    QTest::newRow("password, readable by the account only")
+        << ""
+        << "database=postgresql://shop:secret@server/jobs" << 0600 << "postgresql://shop:secret@server/jobs";
+    QTest::newRow("password, readable by others") << ""
+                                                  << "database=postgresql://shop:secret@server/jobs" << 0644 << "";
+    QTest::newRow("password, readable by the group") << ""
+                                                     << "database=postgresql://shop:secret@server/jobs" << 0640 << "";
+    QTest::newRow("given on the command line")
+        << plain << "database=postgresql://shop:secret@server/jobs" << 0644 << plain;
+}
+
+void TestServerCounters::iniSetsTheServerUnlessItShowsAPassword()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, ini);
+    QFETCH(int, mode);
+    QFETCH(QString, expected);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("velmora.ini"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(ini.toUtf8() + '\n');
+    file.close();
+    const int owner = (mode >> 6) & 7;
+    QVERIFY(QFile::setPermissions(
+        path, QFileDevice::Permissions(owner << 12 | owner << 8 | ((mode >> 3) & 7) << 4 | (mode & 7))));
+    QString refusal;
+    const QString address = Program::serverAddress(given, path, &refusal);
+    QCOMPARE(QUrl::fromPercentEncoding(address.toUtf8()), QUrl::fromPercentEncoding(expected.toUtf8()));
+    const bool refused = expected.isEmpty() && ini.contains(QLatin1String("secret"));
+    QCOMPARE(refusal.contains(path) && refusal.contains(QLatin1String("0600")), refused);
 }
 
 void TestServerCounters::windowsBorrowOpenConnectionsAndOutliveADroppedOne()
