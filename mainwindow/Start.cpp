@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "mainwindow/Start.h"
+
+#include "jobstore/DataFolderLock.h"
+#include "jobstore/Dialect.h"
+#include "jobstore/JobDatabase.h"
+#include "jobstore/ProgramValues.h"
+#include "jobstore/ServerSettings.h"
+#include "jobstore/ServerWatch.h"
+#include "mainwindow/ProgramEnd.h"
+#include "mainwindow/first.h"
+#include "platform/BidiText.h"
+#include "platform/MessageBox.h"
+#include "platform/RunOptions.h"
+
+#include <QApplication>
+#include <QDir>
+
+namespace Start
+{
+
+Started::Started() = default;
+Started::Started(Started &&) noexcept = default;
+Started &Started::operator=(Started &&) noexcept = default;
+Started::~Started() = default;
+
+Started begin(QApplication &app, const QString &dataFolder, const QString &databaseOption, const QString &printToPdf)
+{
+    Started started;
+    const auto refused = [&started](int code) {
+        started.exitCode = code;
+        return std::move(started);
+    };
+    if (!QDir().mkpath(dataFolder)) {
+        qCritical("Cannot use the data folder %s", qPrintable(dataFolder));
+        // Started from the menu there is no terminal to read the line above.
+        MessageBox::critical(
+            nullptr, QStringLiteral("پوشه اطلاعات %1 ساخته نشد.\n"
+                                    "اجازه نوشتن در آن را بررسي کنيد يا پوشه ديگري با %2 بدهيد.\n"
+                                    "برنامه بسته مي شود.")
+                         .arg(isolated(QDir::toNativeSeparators(dataFolder)), isolated(QStringLiteral("--data-dir"))));
+        return refused(2);
+    }
+    Program::setDataFolder(dataFolder);
+    if (!printToPdf.isEmpty()) {
+        const QString folder = printToPdf;
+        if (!QDir().mkpath(folder)) {
+            qCritical("Cannot use the PDF folder %s", qPrintable(folder));
+            return refused(2);
+        }
+        RunOptions::printToPdfFolder = QDir(folder).absolutePath();
+    }
+
+    QString refusal;
+    const QString server =
+        Program::serverAddress(databaseOption, QDir(dataFolder).filePath(QStringLiteral("velmora.ini")), &refusal);
+    if (!refusal.isEmpty()) {
+        MessageBox::failure(nullptr, refusal, QString());
+        return refused(4);
+    }
+    if (!server.isEmpty()) {
+        // Checked before anything is opened, so a counter that cannot reach the server changes nothing.
+        QString why;
+        const std::optional<Dialect::ServerAddress> address = Dialect::parseServerUrl(server, &why);
+        if (!address) {
+            const QString unknown = why.startsWith(QLatin1String("unknown ")) ? why.section(u' ', 2) : QString();
+            MessageBox::failure(
+                nullptr,
+                (unknown.isEmpty() ? QStringLiteral("نشاني پايگاه داده درست نيست.")
+                                   : (why.contains(QLatin1String("sslmode"))
+                                          ? QStringLiteral("sslmode نشاني پايگاه داده، %1، شناخته نيست؛ يکي از "
+                                                           "disable، allow، prefer، require، verify-ca و verify-full "
+                                                           "را بنويسيد.")
+                                          : QStringLiteral("پارامتر %1 در نشاني پايگاه داده شناخته نيست؛ فقط host، "
+                                                           "sslmode، sslrootcert، sslcert و sslkey پذيرفته مي شود."))
+                                         .arg(isolated(unknown))) +
+                    QStringLiteral(" شکل درست نشاني اين است:\n%1\nبرنامه بسته مي شود و چيزي تغيير داده نشد.")
+                        .arg(isolated(
+                            QStringLiteral("postgresql://user:password@host:port/dbname?sslmode=verify-full"))),
+                why);
+            return refused(4);
+        }
+        Program::setDatabaseServer(server);
+        const JobDatabase::Check check = JobDatabase::ensure(server);
+        if (check.state != JobDatabase::State::Ready && check.state != JobDatabase::State::Created) {
+            if (check.state == JobDatabase::State::NoServerDriver) {
+                MessageBox::failure(nullptr,
+                                    QStringLiteral("بخش اتصال به سرور پايگاه داده روي اين رايانه نصب نيست.\n"
+                                                   "بسته %1 را نصب کنيد و برنامه را دوباره باز کنيد.\n"
+                                                   "برنامه بسته مي شود و چيزي تغيير داده نشد.")
+                                        .arg(isolated(QLatin1String(JobDatabase::ServerDriverPackage))),
+                                    check.detail);
+                return refused(4);
+            }
+            QString text;
+            switch (check.state) {
+            case JobDatabase::State::Unreachable:
+                text =
+                    QStringLiteral("به پايگاه داده %1 روي سرور %2 وصل نشد.\n"
+                                   "شبکه، روشن بودن سرور، نام کاربر و رمز و تنظيم رمزگذاري (sslmode) را بررسي کنيد.");
+                break;
+            case JobDatabase::State::CannotCreate:
+                text = QStringLiteral("کاربر %3 اجازه ساختن جدول table1 (و نمايه ها و تريگر آن) را در پايگاه داده %1 "
+                                      "روي سرور %2 ندارد.\nاين اجازه را به او بدهيد يا پايگاه داده را به نام او "
+                                      "بسازيد (createdb --owner).");
+                break;
+            case JobDatabase::State::NumbersRepeat:
+                text = QStringLiteral("در جدول table1 پايگاه داده %1 روي سرور %2 اين شماره هاي رسيد بيش از يک بار "
+                                      "آمده اند: %4\nتا تکراري ها درست نشوند دو پيشخوان ممکن است يک شماره را دوبار "
+                                      "ثبت کنند؛ جدول تغيير داده نشد.");
+                break;
+            default:
+                text = QStringLiteral("پايگاه داده %1 روي سرور %2 پايگاه داده تعميرگاه نيست (%4).");
+                break;
+            }
+            text += QStringLiteral("\nبرنامه بسته مي شود و چيزي تغيير داده نشد.");
+            MessageBox::failure(
+                nullptr,
+                text.arg(isolated(address->database),
+                         isolated(address->host.isEmpty() ? QStringLiteral("localhost") : address->host),
+                         isolated(address->user), isolated(check.detail)),
+                check.detail);
+            return refused(4);
+        }
+    }
+    if (!server.isEmpty())
+        ServerWatch::start(server);
+    // Held until the program ends; a crashed program's lock is taken over.
+    started.lock = std::make_unique<DataFolderLock>(Program::dataFolder());
+    if (!started.lock->tryLock()) {
+        MessageBox::critical(nullptr, QStringLiteral("برنامه Velmora هم اکنون روي پوشه %1 در حال اجراست.\n"
+                                                     "همان پنجره را از نوار وظيفه يا کنار ساعت باز کنيد.")
+                                          .arg(isolated(QDir::toNativeSeparators(Program::dataFolder()))));
+        return refused(3);
+    }
+    ProgramEnd::watchSessionEnd(app);
+    // The splash stays loaded, hidden, until the program ends.
+    started.splash = std::make_unique<first>();
+    started.splash->show();
+    return started;
+}
+
+} // namespace Start
