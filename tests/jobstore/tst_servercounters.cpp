@@ -397,28 +397,40 @@ void TestServerCounters::iniSetsTheServerUnlessItShowsAPassword_data()
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("ini");
     QTest::addColumn<int>("mode");
-    QTest::addColumn<QString>("expected"); // empty: refused
+    QTest::addColumn<QString>("expected");       // empty: no server
+    QTest::addColumn<QStringList>("refusedFor"); // what the refusal names, each isolated; empty: none
     const QString plain = QStringLiteral("postgresql://shop@server/jobs");
+    const QString secret = QStringLiteral("database=postgresql://shop:secret@server/jobs");
     QTest::newRow("none") << ""
-                          << "" << 0644 << "";
+                          << "" << 0644 << "" << QStringList();
     QTest::newRow("ini, no password") << ""
-                                      << "database=" + plain << 0644 << plain;
+                                      << "database=" + plain << 0644 << plain << QStringList();
     QTest::newRow("ini, its own tls lines")
         << ""
         << "database=" + plain + "\nsslmode=verify-full\nsslrootcert=/etc/shop ca.crt" << 0644
-        << plain + "?sslmode=verify-full&sslrootcert=/etc/shop%20ca.crt";
-    QTest::newRow("address names its own sslmode")
-        << ""
-        << "database=" + plain + "?sslmode=require\nsslmode=disable" << 0644 << plain + "?sslmode=require";
+        << plain + "?sslmode=verify-full&sslrootcert=/etc/shop%20ca.crt" << QStringList();
+    QTest::newRow("address names its own sslmode") << ""
+                                                   << "database=" + plain + "?sslmode=require\nsslmode=disable" << 0644
+                                                   << plain + "?sslmode=require" << QStringList();
     QTest::newRow("password, readable by the account only")
+        << "" << secret << 0600 << "postgresql://shop:secret@server/jobs" << QStringList();
+    QTest::newRow("password, readable by others")
+        << "" << secret << 0644 << "" << QStringList{"0644", "0600", "chmod 600", "~/.pgpass"};
+    QTest::newRow("password, readable by the group") << "" << secret << 0640 << "" << QStringList{"0640"};
+    QTest::newRow("given on the command line") << plain << secret << 0644 << plain << QStringList();
+    QTest::newRow("misspelt sslmode") << ""
+                                      << "database=" + plain + "\nsslmod=require" << 0600 << ""
+                                      << QStringList{"sslmod"};
+    QTest::newRow("misspelt sslmode, address given")
+        << plain << "sslmod=require" << 0600 << "" << QStringList{"sslmod"};
+    QTest::newRow("misspelt database") << ""
+                                       << "databse=" + plain << 0600 << "" << QStringList{"databse"};
+    QTest::newRow("host belongs in the address")
         << ""
-        << "database=postgresql://shop:secret@server/jobs" << 0600 << "postgresql://shop:secret@server/jobs";
-    QTest::newRow("password, readable by others") << ""
-                                                  << "database=postgresql://shop:secret@server/jobs" << 0644 << "";
-    QTest::newRow("password, readable by the group") << ""
-                                                     << "database=postgresql://shop:secret@server/jobs" << 0640 << "";
-    QTest::newRow("given on the command line")
-        << plain << "database=postgresql://shop:secret@server/jobs" << 0644 << plain;
+        << "database=" + plain + "\nhost=/run/postgresql" << 0600 << "" << QStringList{"host"};
+    QTest::newRow("a line in a section") << ""
+                                         << "database=" + plain + "\n[tls]\nsslmode=require" << 0600 << ""
+                                         << QStringList{"tls/sslmode"};
 }
 
 void TestServerCounters::iniSetsTheServerUnlessItShowsAPassword()
@@ -427,6 +439,7 @@ void TestServerCounters::iniSetsTheServerUnlessItShowsAPassword()
     QFETCH(QString, ini);
     QFETCH(int, mode);
     QFETCH(QString, expected);
+    QFETCH(QStringList, refusedFor);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("velmora.ini"));
     QFile file(path);
@@ -439,8 +452,12 @@ void TestServerCounters::iniSetsTheServerUnlessItShowsAPassword()
     QString refusal;
     const QString address = Program::serverAddress(given, path, &refusal);
     QCOMPARE(QUrl::fromPercentEncoding(address.toUtf8()), QUrl::fromPercentEncoding(expected.toUtf8()));
-    const bool refused = expected.isEmpty() && ini.contains(QLatin1String("secret"));
-    QCOMPARE(refusal.contains(path) && refusal.contains(QLatin1String("0600")), refused);
+    QCOMPARE(refusal.isEmpty(), refusedFor.isEmpty());
+    if (!refusal.isEmpty())
+        refusedFor << path;
+    // Isolated, so a Latin path or command keeps its order inside the Persian sentence.
+    for (const QString &each : refusedFor)
+        QVERIFY2(refusal.contains(u'\u2066' + each + u'\u2069'), qPrintable(refusal));
 }
 
 void TestServerCounters::windowsBorrowOpenConnectionsAndOutliveADroppedOne()
